@@ -1,6 +1,7 @@
 // Keys carried by mail: found without importing, imported and certified only on request.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,13 +82,15 @@ TEST_P(IncomingKeys, KeyBlocksInAMessageAreOfferedAndImportedOnRequest) {
 
   UseScript("dialog 106 click 1009; click 1004\n");
   ASSERT_EQ(Decrypt(message, &out), 0);
-  EXPECT_EQ(Boxes().back(), "Information: " + std::string(vp::MessageString(166)));
+  EXPECT_EQ(Boxes().back(),
+            "Information: " + std::string(vp::MessageString(166)) + "\n\n2 public keys imported.");
   EXPECT_TRUE(BobHas("erin@example.org"));
   EXPECT_FALSE(BobCertified("erin@example.org"));
 
   UseScript("dialog 106 click 1010; click 1004\n");
   ASSERT_EQ(Decrypt(message, &out), 0);
-  EXPECT_EQ(Boxes().back(), "Information: " + std::string(vp::MessageString(167)));
+  EXPECT_EQ(Boxes().back(), "Information: " + std::string(vp::MessageString(167)) +
+                                "\n\n2 public keys imported and signed.");
   EXPECT_TRUE(BobCertified("erin@example.org"));
   // Carol has three user ids: GnuPG asks whether to sign them all before it confirms.
   EXPECT_TRUE(BobCertified("carol@example.com"));
@@ -123,7 +126,8 @@ TEST_P(IncomingKeys, EnterOnlyImportsAndWhatFailedIsTold) {
       "dialog 104 type 1005 not-bobs; click 1\n"
       "dialog 106 key enter; click 1010; click 1004\n");
   EXPECT_EQ(vp::FindKeysInFile(keyFile.c_str()), 0);
-  EXPECT_EQ(Boxes(), (Texts{"Information: " + std::string(vp::MessageString(166)),
+  EXPECT_EQ(Boxes(), (Texts{"Information: " + std::string(vp::MessageString(166)) +
+                                "\n\n1 public key imported.",
                             "Error: The key(s) were imported, but GnuPG did not sign these:\n"
                             "Erin Stranger <erin@example.org>"}));
   EXPECT_TRUE(BobHas("erin@example.org"));
@@ -135,6 +139,70 @@ TEST_P(IncomingKeys, EnterOnlyImportsAndWhatFailedIsTold) {
   EXPECT_EQ(vp::FindKeysInFile(keyFile.c_str()), 0);
   EXPECT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Events("dialog-open").back()["id"], 115);
+}
+
+// A block holding Carol's public key and somebody's secret key: only Carol's key is offered, and
+// Import and Import-and-Sign bring in her public key alone, never the secret key or its public
+// part.
+TEST_P(IncomingKeys, ImportTakesOnlyThePublicKeysListed) {
+  const std::string bomb = FreshHome("bomb");
+  const std::string params = bomb + "/params";
+  WriteFile(params,
+            std::string("Key-Type: ") +
+                (version_ == GnuPG::k1 ? "RSA\nKey-Length: 1024" : "EDDSA\nKey-Curve: ed25519") +
+                "\nName-Real: Secret Bomb\nName-Email: bomb@evil.test\n%no-protection\n%commit\n");
+  std::string made;
+  ASSERT_EQ(Gpg(version_, bomb, "--batch --gen-key '" + params + "'", &made), 0) << made;
+  std::string secret;
+  ASSERT_EQ(Gpg(version_, bomb,
+                std::string("--batch --armor ") +
+                    (version_ == GnuPG::k2 ? "--pinentry-mode loopback --passphrase '' " : "") +
+                    "--export-secret-keys bomb@evil.test",
+                &secret),
+            0)
+      << secret;
+  StopAgent(bomb);
+  ASSERT_NE(secret.find("-----BEGIN PGP PRIVATE KEY BLOCK-----"), std::string::npos) << secret;
+  const std::string keyFile = dir_ + "/keys.asc";
+  WriteFile(keyFile, "Carol's key, as mailed.\n" + ExportKey(alice_, "carol@example.com") +
+                         secret.substr(secret.find("-----BEGIN")));
+  const Texts carolOnly = {
+      KeyLine(FirstUserId(alice_, "carol@example.com"), alice_, "carol@example.com")};
+  auto ring = [&](const char* what) {
+    std::string listing;
+    Gpg(version_, bob_, std::string("--with-colons --fixed-list-mode ") + what, &listing);
+    Texts uids;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("uid:", 0) == 0) uids.push_back(line.substr(0, line.rfind(':')));
+    }
+    return uids;
+  };
+  const Texts publicBefore = ring("--list-keys");
+  const Texts secretBefore = ring("--list-secret-keys");
+
+  UseScript(BobTypes() + "dialog 106 click 1009; click 1004\n");
+  EXPECT_EQ(vp::FindKeysInFile(keyFile.c_str()), 0);
+  EXPECT_EQ(ListedKeys(), carolOnly);
+  EXPECT_EQ(Boxes(), Texts{"Information: " + std::string(vp::MessageString(166)) +
+                           "\n\n1 public key imported."});
+  EXPECT_TRUE(BobHas("carol@example.com"));
+  EXPECT_FALSE(BobHas("bomb@evil.test"));
+  EXPECT_NE(Gpg(version_, bob_, "--list-secret-keys bomb@evil.test"), 0);
+  EXPECT_EQ(ring("--list-secret-keys"), secretBefore);
+  // Carol's three user ids joined the ring, nothing else.
+  Texts publicAfter = ring("--list-keys");
+  EXPECT_EQ(publicAfter.size(), publicBefore.size() + 3) << testing::PrintToString(publicAfter);
+  for (const std::string& uid : publicAfter)
+    EXPECT_EQ(uid.find("bomb@evil.test"), std::string::npos);
+
+  UseScript("dialog 106 click 1010; click 1004\n");
+  EXPECT_EQ(vp::FindKeysInFile(keyFile.c_str()), 0);
+  EXPECT_EQ(Boxes().back(), "Information: " + std::string(vp::MessageString(167)) +
+                                "\n\n1 public key imported and signed.");
+  EXPECT_TRUE(BobCertified("carol@example.com"));
+  EXPECT_FALSE(BobHas("bomb@evil.test"));
+  EXPECT_EQ(ring("--list-secret-keys"), secretBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVersions, IncomingKeys, testing::Values(GnuPG::k1, GnuPG::k2),
